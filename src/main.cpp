@@ -1,0 +1,3 @@
+#include "shell/app.hpp"
+
+int main() { return pv::shell::run(); }
