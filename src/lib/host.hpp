@@ -14,8 +14,9 @@ namespace pv {
 
 class Host {
  public:
-  Host(std::unique_ptr<AppState> state, EventSink& events)
-      : table_(build_command_table()),
+  // `extra` adds commands of a particular build (the test build's probes).
+  Host(std::unique_ptr<AppState> state, EventSink& events, void (*extra)(CommandTable&) = nullptr)
+      : table_(build_table(extra)),
         state_(std::move(state)),
         dispatcher_(DispatchEnv{&table_, &executors_, state_.get(), &events}) {}
 
@@ -25,6 +26,12 @@ class Host {
   Executors& executors() { return executors_; }
 
  private:
+  static CommandTable build_table(void (*extra)(CommandTable&)) {
+    CommandTable table = build_command_table();
+    if (extra) extra(table);
+    return table;
+  }
+
   CommandTable table_;
   Executors executors_;
   std::unique_ptr<AppState> state_;

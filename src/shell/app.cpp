@@ -10,6 +10,8 @@
 #include "lib/config.hpp"
 #include "lib/host.hpp"
 #include "lib/setup.hpp"
+#include "shell/dark_preference.hpp"
+#include "shell/automation_commands.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 
@@ -42,7 +44,8 @@ int run() {
   const AssetTable& assets = build_context();
   const std::filesystem::path data_dir = resolve_data_dir();
 
-  MainWindow window(assets, data_dir / std::string(config::kWebViewProfileDir), PLUMVALE_AUTOMATION != 0);
+  MainWindow window(assets, data_dir, PLUMVALE_AUTOMATION != 0);
+  follow_desktop_dark_preference();
 
   // Setup: background, data folder, database and its repair, registry, client.
   if (window.label() != config::kMainWindowLabel) die("主窗口未找到");
@@ -50,7 +53,7 @@ int run() {
   auto state = build_app_state(data_dir, std::cout);
   if (!state.ok()) die("error while setting up the application: " + state.error());
 
-  Host host(std::move(state).value(), window.events());
+  Host host(std::move(state).value(), window.events(), PLUMVALE_AUTOMATION ? &register_automation_commands : nullptr);
   window.start(host);
   gtk_main();
 
