@@ -1,10 +1,12 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { headScriptPlugin } from "./shell/theme/headScriptPlugin.ts";
 
 // The page is served by the native host from an embedded table, so the
 // output is plain static files with origin-relative links.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), headScriptPlugin()],
   base: "/",
   build: {
     outDir: "dist",

@@ -2,7 +2,13 @@
 // `window.__PLUMVALE__` into the app's top frame before any page script runs;
 // tests install their own implementation with `setBridgeForTests`.
 
-export type EventHandler<T = unknown> = (event: { event: string; payload: T }) => void;
+// `preventDefault` is present on cancellable events such as a close request.
+export interface ShellEvent<T = unknown> {
+  event: string;
+  payload: T;
+  preventDefault?: () => void;
+}
+export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void;
 export type Unlisten = () => void;
 
 export interface Bridge {
