@@ -8,14 +8,14 @@ export interface BodyMark {
 export interface BodyNode {
   type: string;
   attrs?: Record<string, unknown>;
-  content?: BodyNode[];
+  content?: readonly BodyNode[];
   text?: string;
   marks?: BodyMark[];
 }
 
 export interface BodyDocument extends BodyNode {
   type: "doc";
-  content: BodyNode[];
+  content: readonly BodyNode[];
 }
 
 /** Canonical order of marks; unknown types sort last. */

@@ -26,7 +26,7 @@ export function contentFieldsOf(patch: Patch): string[] {
 
 /** The row with the patch merged and its dirty-field list kept up to date. */
 export function applyPatch<T extends object>(row: T, patch: Patch): T {
-  const next: Record<string, unknown> = { ...row };
+  const next: Record<string, unknown> = { ...(row as Record<string, unknown>) };
   for (const [key, value] of Object.entries(patch)) {
     if (value === undefined) delete next[key];
     else next[key] = value;
