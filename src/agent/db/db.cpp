@@ -128,7 +128,7 @@ Result<std::unique_ptr<Db>> Db::open(const std::filesystem::path& path) {
   }
   if (version < 1) {
     if (auto s = db->exec(kSchemaV1); !s.ok()) {
-      db->exec("ROLLBACK");
+      (void)db->exec("ROLLBACK");
       return s.failure();
     }
   }
