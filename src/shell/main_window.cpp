@@ -8,7 +8,10 @@
 #include "common/uuid.hpp"
 #include "lib/assets/asset_resolver.hpp"
 #include "lib/config.hpp"
+#include "lib/links.hpp"
 #include "shell/bridge_shim.hpp"
+#include "shell/file_drop.hpp"
+#include "shell/local_file_scheme.hpp"
 #include "shell/main_thread.hpp"
 
 namespace pv::shell {
@@ -48,10 +51,17 @@ void send_reply(std::shared_ptr<PendingReply> pending, CallAnswer answer) {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+constexpr const char* kResizedEvent = "window://resize";
+
 }  // namespace
 
-MainWindow::MainWindow(const AssetTable& assets, const std::filesystem::path& profile_dir, bool automation)
-    : assets_(assets), token_(new_uuid()) {
+MainWindow::MainWindow(const AssetTable& assets, const std::filesystem::path& data_dir, bool automation)
+    : assets_(assets),
+      token_(new_uuid()),
+      folders_(resolve_app_folders(data_dir)),
+      fs_scope_({folders_.config, folders_.data, folders_.local_data, folders_.cache, folders_.log},
+                data_dir / std::string(config::kWebViewProfileDir)) {
+  const std::filesystem::path profile_dir = data_dir / std::string(config::kWebViewProfileDir);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (profile_dir / "data").c_str(), "base-cache-directory", (profile_dir / "cache").c_str(),
       nullptr);
@@ -64,6 +74,7 @@ MainWindow::MainWindow(const AssetTable& assets, const std::filesystem::path& pr
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_local_file_scheme(ctx);
 
   if (automation) {
     webkit_web_context_set_automation_allowed(ctx, TRUE);
@@ -91,6 +102,17 @@ MainWindow::MainWindow(const AssetTable& assets, const std::filesystem::path& pr
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](MainWindow* self) { self->destroy(); }), this);
+  // Never a second web view: window.open of a web link goes to the system handler.
+  g_signal_connect(view_, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer self) -> GtkWidget* {
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (uri && is_system_link(uri)) static_cast<MainWindow*>(self)->open_clicked_link(uri);
+                     return nullptr;
+                   }),
+                   this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&MainWindow::on_button_press), this);
+  g_signal_connect(view_, "size-allocate", G_CALLBACK(&MainWindow::on_view_allocate), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_web_process_terminated), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(config::kWindowTitle).c_str());
@@ -105,13 +127,17 @@ MainWindow::MainWindow(const AssetTable& assets, const std::filesystem::path& pr
   gtk_window_set_titlebar(GTK_WINDOW(window_), empty_bar);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete), this);
 
   events_ = std::make_unique<EventEmitter>(view_);
+  watch_file_drops(view_, *events_);
+  dialogs_ = gtk_dialog_backend(GTK_WINDOW(window_));
   register_facilities(facilities_, *this);
 }
 
 MainWindow::~MainWindow() {
   if (background_css_) g_object_unref(background_css_);
+  if (last_press_) gdk_event_free(last_press_);
 }
 
 void MainWindow::start(Host& host) {
@@ -125,6 +151,76 @@ void MainWindow::destroy() {
   if (destroyed_) return;
   destroyed_ = true;
   gtk_widget_destroy(window_);
+}
+
+void MainWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+
+void MainWindow::toggle_maximize() {
+  if (is_maximized()) {
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  } else {
+    gtk_window_maximize(GTK_WINDOW(window_));
+  }
+}
+
+bool MainWindow::is_maximized() const { return gtk_window_is_maximized(GTK_WINDOW(window_)) != FALSE; }
+
+void MainWindow::request_close() {
+  // A page whose web process is gone can no longer hold or confirm the request.
+  if (web_process_gone_) return destroy();
+  events_->emit(kCloseRequestedEvent, nullptr);
+}
+
+Status MainWindow::start_dragging() {
+  if (!last_press_) return fail("no pointer press to drag from");
+  const GdkEventButton& press = last_press_->button;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press.button), static_cast<gint>(press.x_root),
+                             static_cast<gint>(press.y_root), press.time);
+  return ok_status();
+}
+
+void MainWindow::run_blocking(std::function<void()> fn) {
+  if (!host_) return fn();
+  host_->executors().post_blocking(std::move(fn));
+}
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (self->web_process_gone_) return FALSE;
+  self->request_close();
+  return TRUE;
+}
+
+gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (event->type == GDK_BUTTON_PRESS) {
+    if (self->last_press_) gdk_event_free(self->last_press_);
+    self->last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+  }
+  return FALSE;  // the page still gets the press
+}
+
+void MainWindow::on_view_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const int width = allocation->width * scale, height = allocation->height * scale;
+  if (width == self->last_width_ && height == self->last_height_) return;
+  const bool first = self->last_width_ < 0;
+  self->last_width_ = width;
+  self->last_height_ = height;
+  if (!first) self->events_->emit(kResizedEvent, Json{{"width", width}, {"height", height}});
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self_ptr) {
+  static_cast<MainWindow*>(self_ptr)->web_process_gone_ = true;
+}
+
+void MainWindow::open_clicked_link(const std::string& uri) {
+  if (!host_) return;
+  host_->executors().post_blocking([uri] {
+    Status s = link_launcher()->launch(uri);
+    if (!s.ok()) g_warning("opening a link failed: %s", s.error().c_str());
+  });
 }
 
 Status MainWindow::set_background(Rgba c) {
@@ -228,6 +324,14 @@ gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebK
     }
     std::string name = cmd->get<std::string>();
     Json args = call.contains("args") ? std::move(call["args"]) : Json::object();
+#if PLUMVALE_AUTOMATION
+    if (starts_with(name, "automation:")) {
+      post_to_main([self, name, args = std::move(args), answer] {
+        if (!self->handle_automation_call(name, args, answer)) answer({false, "unknown automation call " + name});
+      });
+      return;
+    }
+#endif
     if (starts_with(name, "plugin:")) {
       post_to_main([self, name, args = std::move(args), answer]() mutable {
         self->facilities_.call(name, args, FacilityCaller{self->label_, std::string(config::kAppOrigin)}, answer);
@@ -242,7 +346,7 @@ gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebK
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                      gpointer) {
+                                      gpointer self_ptr) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -254,8 +358,40 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
+  // Links meant for another window (target=_blank, window.open, or a
+  // click with Ctrl or Shift) open in the system's handler instead.
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const bool modified_click =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_get_mouse_button(action) <= 1 &&
+      (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 && (modifiers & (GDK_MOD1_MASK | GDK_META_MASK)) == 0;
+  if (uri && (new_window || modified_click) && is_system_link(uri)) {
+    static_cast<MainWindow*>(self_ptr)->open_clicked_link(uri);
+  }
   return TRUE;
 }
+
+#if PLUMVALE_AUTOMATION
+bool MainWindow::handle_automation_call(const std::string& name, const Json& args, const AnswerFn& answer) {
+  if (name != "automation:preset_dialogs") return false;
+  // {answers: [[path…], …]}: each open or save dialog takes the next list (empty = cancelled).
+  auto preset = std::make_unique<PresetDialogBackend>();
+  try {
+    for (const auto& a : args.at("answers")) {
+      std::vector<std::string> paths;
+      for (const auto& p : a) paths.push_back(p.get<std::string>());
+      preset->push(std::move(paths));
+    }
+  } catch (const std::exception& e) {
+    answer({false, std::string("automation:preset_dialogs: ") + e.what()});
+    return true;
+  }
+  dialogs_ = std::move(preset);
+  answer({true, "null"});
+  return true;
+}
+#endif
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();

@@ -5,6 +5,8 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { Builder, Capabilities } from "selenium-webdriver";
 
+export { By, Key, until } from "selenium-webdriver";
+
 const binary = process.env.PLUMVALE_E2E_BINARY;
 export const APP_URL = "plumvale://localhost/";
 
