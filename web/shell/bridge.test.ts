@@ -3,7 +3,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { createCommandRunnerBridge, installFakeBridge } from "../test/fakeBridge";
-import { hasNativeBridge, invoke, listen, setBridgeForTests } from "./bridge";
+import { hasNativeBridge, invoke, listen, setBridgeForTests, type InvokeName } from "./bridge";
+
+// Names outside the command list, to show how the bridge refuses them at run time.
+const unchecked = (name: string) => name as InvokeName;
 
 const runner = join(process.cwd(), "..", "build", "plumvale-cmd");
 
@@ -15,8 +18,8 @@ describe("bridge", () => {
 
   it("routes calls and events through the installed bridge", async () => {
     const bridge = installFakeBridge({ echo: (args) => args.text });
-    await expect(invoke("echo", { text: "你好" })).resolves.toBe("你好");
-    await expect(invoke("nope")).rejects.toBe("command nope not found");
+    await expect(invoke(unchecked("echo"), { text: "你好" })).resolves.toBe("你好");
+    await expect(invoke(unchecked("nope"))).rejects.toBe("command nope not found");
     const seen: unknown[] = [];
     const stop = listen<{ width: number }>("window://resize", (e) => seen.push(e.payload.width));
     bridge.emit("window://resize", { width: 1300 });
@@ -31,7 +34,7 @@ describe("bridge", () => {
       setBridgeForTests(createCommandRunnerBridge(runner, dir));
       const info = await invoke<{ version: string; dataDir: string }>("app_info");
       expect(info.dataDir).toBe(dir);
-      await expect(invoke("APP_INFO")).rejects.toBe("command APP_INFO not found");
+      await expect(invoke(unchecked("APP_INFO"))).rejects.toBe("command APP_INFO not found");
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }

@@ -2,6 +2,8 @@
 // `window.__PLUMVALE__` into the app's top frame before any page script runs;
 // tests install their own implementation with `setBridgeForTests`.
 
+import type { CommandName } from "./commands";
+
 // `preventDefault` is present on cancellable events such as a close request.
 export interface ShellEvent<T = unknown> {
   event: string;
@@ -38,8 +40,11 @@ export function hasNativeBridge(): boolean {
   return override !== null || (typeof window !== "undefined" && window.__PLUMVALE__ !== undefined);
 }
 
+// A native command, or a shell facility operation ("plugin:<facility>|<operation>").
+export type InvokeName = CommandName | `plugin:${string}|${string}`;
+
 // Calls a native command; rejects with the command's message string.
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<T = unknown>(cmd: InvokeName, args: Record<string, unknown> = {}): Promise<T> {
   return current().invoke<T>(cmd, args);
 }
 

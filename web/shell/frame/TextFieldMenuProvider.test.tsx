@@ -59,4 +59,19 @@ describe("text-field menu and selection drags", () => {
     });
     expect(menu()).not.toBeNull();
   });
+
+  it("a right press on a focused field keeps its selection; other presses keep their default", () => {
+    render(
+      <TextFieldMenuProvider>
+        <input data-testid="field" defaultValue="hello" />
+      </TextFieldMenuProvider>,
+    );
+    const field = screen.getByTestId("field") as HTMLInputElement;
+    field.focus();
+    field.setSelectionRange(0, 5);
+    expect(fireEvent.mouseDown(field, { button: 2 })).toBe(false);
+    expect(fireEvent.mouseDown(field, { button: 0 })).toBe(true);
+    field.setSelectionRange(2, 2);
+    expect(fireEvent.mouseDown(field, { button: 2 })).toBe(true);
+  });
 });

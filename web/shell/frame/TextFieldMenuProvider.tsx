@@ -2,7 +2,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, typ
 import { createPortal } from "react-dom";
 import { toast } from "sonner";
 import { readClipboardText } from "../platform/clipboard";
-import { isEditableTarget, isInsideRichTextArea } from "../platform/editableTarget";
+import { isEditableTarget, isInsideRichTextArea, isSelectionCollapsed } from "../platform/editableTarget";
 import { shortcutLabel } from "../platform/shortcutLabel";
 import { getOverlayRoot } from "../providers/OverlayRoot";
 import { MENU, MENU_ITEM, cx } from "../kit/styles";
@@ -57,8 +57,20 @@ export function TextFieldMenuProvider({ children }: { children: ReactNode }) {
       event.preventDefault();
       if (isEditableTarget(target)) openMenuAt(target as HTMLElement, { x: event.clientX, y: event.clientY });
     };
+    // WebKitGTK moves the caret under a right press even inside a selection,
+    // which would leave cut and copy nothing to act on: keep the selection.
+    const onMouseDown = (event: MouseEvent) => {
+      const target = event.target;
+      if (event.button !== 2 || !isEditableTarget(target) || isInsideRichTextArea(target)) return;
+      const focused = document.activeElement;
+      if (focused?.contains(target as Node) && !isSelectionCollapsed(target as Element)) event.preventDefault();
+    };
     document.addEventListener("contextmenu", onContextMenu);
-    return () => document.removeEventListener("contextmenu", onContextMenu);
+    document.addEventListener("mousedown", onMouseDown, true);
+    return () => {
+      document.removeEventListener("contextmenu", onContextMenu);
+      document.removeEventListener("mousedown", onMouseDown, true);
+    };
   }, [isBlocked, openMenuAt]);
 
   const run = (action: () => void | Promise<void>) => async () => {
