@@ -25,6 +25,7 @@ struct VaultFixtureOptions {
   int notes = 3000;
   int images = 520;
   bool oversized = true;
+  int filler = 3000;  // notes get up to this many filler bytes
 };
 
 inline VaultManifest generate_vault(const std::filesystem::path& root, const VaultFixtureOptions& o) {
@@ -46,7 +47,7 @@ inline VaultManifest generate_vault(const std::filesystem::path& root, const Vau
     const std::string& kind = kinds[rng() % kinds.size()];
     std::string rel = kind + "/note-" + std::to_string(i) + ((i % 17 == 0) ? ".MD" : ".md");
     std::string body = fronts[rng() % 6] + std::string("正文 ") + std::to_string(rng()) + "\n" +
-                       std::string(rng() % 3000, 'x') + "\n";
+                       std::string(rng() % o.filler, 'x') + "\n";
     bool bom = i % 11 == 0;
     write_file(root / rel, (bom ? "\xEF\xBB\xBF" : "") + body);
     m.notes[rel] = body;
