@@ -33,7 +33,7 @@ using CommandValue = std::variant<Json, RawJson>;
 using CommandResult = Result<CommandValue>;
 
 struct CommandContext {
-  const AppState* state = nullptr;   // set when the spec needs it
+  const AppState* state = nullptr;   // set when the command declares it
   EventSink* events = nullptr;       // the application handle's event emitter
   WindowPort* window = nullptr;      // the calling window, when there is one
   Executors* executors = nullptr;

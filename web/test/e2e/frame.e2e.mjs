@@ -19,6 +19,18 @@ async function waitFor(check, what, tries = 100) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The colour painted at the middle of an element, once the window has repainted
+// (fading overlays and transitions settle first): polls, then compares.
+async function expectColour(driver, css, expected) {
+  let seen;
+  for (let i = 0; i < 30; i++) {
+    seen = hex(await colourAtMiddle(driver, css));
+    if (seen === expected) return;
+    await sleep(100);
+  }
+  assert.equal(seen, expected, `colour of ${css}`);
+}
+
 // The interface's frame, not the static skeleton of index.html.
 async function startFrame() {
   const driver = await startApp();
@@ -111,8 +123,8 @@ test("the frame is painted on paper and its maximise button follows the window",
   const driver = await startFrame();
   try {
     // The main area is paper and the shell around it the paler alternate.
-    assert.equal(hex(await colourAtMiddle(driver, "[data-main-area]")), "#FEFCF8");
-    assert.equal(hex(await colourAtMiddle(driver, "[data-statusbar]")), "#FAF7F2");
+    await expectColour(driver, "[data-main-area]", "#FEFCF8");
+    await expectColour(driver, "[data-statusbar]", "#FAF7F2");
     const menus = await driver.executeScript(
       "return [...document.querySelectorAll('[data-menu-trigger]')].filter((e) => e.getClientRects().length > 0).map((e) => e.textContent)",
     );
@@ -243,14 +255,14 @@ test("the settings dialog switches theme and palette live; a dark palette is the
     await waitFor(() => driver.executeScript("return document.documentElement.dataset.palette === 'pine'"), "the pine palette");
     await click(driver, await findNow(driver, "[role=dialog] button", "关闭"));
     await waitFor(() => driver.executeScript("return !document.querySelector('[role=dialog]')"), "the dialog to close");
-    assert.equal(hex(await colourAtMiddle(driver, "[data-main-area]")), "#161B18");
+    await expectColour(driver, "[data-main-area]", "#161B18");
   } finally {
     await stopApp(driver);
   }
 
   const again = await startFrame();
   try {
-    assert.equal(hex(await colourAtMiddle(again, "[data-main-area]")), "#161B18");
+    await expectColour(again, "[data-main-area]", "#161B18");
     // Only the inline head script marks the OS: it ran under the page's policy.
     assert.equal(await again.executeScript("return document.documentElement.dataset.os"), "other");
     // Undo what it and the settings set, then run the page's own head script
@@ -262,10 +274,10 @@ test("the settings dialog switches theme and palette live; a dark palette is the
       "const d = document.documentElement; d.classList.remove('dark'); for (const a of ['data-theme', 'data-palette', 'style']) d.removeAttribute(a);",
     );
     assert.deepEqual(await root(), [false, null, null]);
-    assert.equal(hex(await colourAtMiddle(again, "[data-main-area]")), "#FEFCF8");
+    await expectColour(again, "[data-main-area]", "#FEFCF8");
     await again.executeScript(source);
     assert.deepEqual(await root(), [true, "dark", "pine"]);
-    assert.equal(hex(await colourAtMiddle(again, "[data-main-area]")), "#161B18");
+    await expectColour(again, "[data-main-area]", "#161B18");
   } finally {
     await stopApp(again);
   }
