@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/file_io.hpp"
 #include "common/sys_error.hpp"
 #include "common/utf8_lossy.hpp"
 #include "lib/command_areas.hpp"
@@ -18,19 +19,6 @@ namespace {
 constexpr std::size_t kMaxLineBytes = 16384;
 constexpr std::uint64_t kMaxTailLines = 2000;
 constexpr std::size_t kChunk = 65536;
-
-bool write_all(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 CommandResult journal_append(const Args& args, const CommandContext&) {
   std::string root = path_arg(args, "root");
@@ -53,8 +41,9 @@ CommandResult journal_append(const Args& args, const CommandContext&) {
     }
     std::replace(line.begin(), line.end(), '\r', ' ');
     std::replace(line.begin(), line.end(), '\n', ' ');
-    if (!write_all(fd, line) || !write_all(fd, "\n")) {
-      int err = errno;
+    int err = write_fully(fd, line);
+    if (err == 0) err = write_fully(fd, "\n");
+    if (err != 0) {
       ::close(fd);
       return fail("写入日志失败: " + errno_text(err));
     }

@@ -1,7 +1,6 @@
 #include "lib/args.hpp"
 
 #include <cmath>
-#include <limits>
 
 namespace pv {
 
@@ -28,15 +27,9 @@ std::string type_name(const Json& v) {
 }  // namespace
 
 std::optional<std::int64_t> json_integer(const Json& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_unsigned()) {
-    auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
   // JSON.stringify writes 1e21 and up in exponent form; smaller integral
   // floats never reach us as floats, so a float is a fraction: refuse it.
-  return std::nullopt;
+  return strict_json_integer(v);
 }
 
 Args::Args(const Json& object, std::string_view command) : Args(object, command, "") {}

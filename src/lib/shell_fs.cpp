@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "common/atomic_file.hpp"
+#include "common/paths.hpp"
 #include "common/uuid.hpp"
 #include "lib/args.hpp"
 #include "lib/config.hpp"
@@ -18,15 +22,6 @@ namespace fs = std::filesystem;
 
 namespace pv {
 namespace {
-
-bool is_within(const fs::path& p, const fs::path& root) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (r->empty()) continue;  // a trailing separator
-    if (q == p.end() || *q != *r) return false;
-  }
-  return true;
-}
 
 // Resolves every symbolic link of an absolute, lexically normal path. Parts
 // that do not exist yet are kept as they are; a link that leads nowhere is
@@ -103,13 +98,13 @@ Result<fs::path> FsScope::check(std::string_view op, std::string_view text, Acce
   const fs::path& real = resolved.value();
 
   const fs::path denied_real = resolved_or_self(denied_);
-  if (is_within(normal, denied_) || is_within(real, denied_real)) return fail(refusal);
+  if (path_within(normal, denied_) || path_within(real, denied_real)) return fail(refusal);
   // Removing a folder that holds the profile would reach it too.
-  if (access == Access::Remove && (is_within(denied_, normal) || is_within(denied_real, real))) return fail(refusal);
+  if (access == Access::Remove && (path_within(denied_, normal) || path_within(denied_real, real))) return fail(refusal);
 
   for (const auto& root : roots_) {
     // Both forms must stay inside: the path as written and where its links lead.
-    if (is_within(normal, root) && is_within(real, resolved_or_self(root))) return real;
+    if (path_within(normal, root) && path_within(real, resolved_or_self(root))) return real;
   }
   if (access == Access::Read || access == Access::Write) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -152,30 +147,16 @@ Result<Bytes> read_all(const fs::path& p) {
 Status write_all(const fs::path& p, const std::uint8_t* data, std::size_t size) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return fail("is a directory: " + p.string());
-  mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
-  struct stat st{};
-  if (::stat(p.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  fs::path tmp = p.parent_path() / ("." + p.filename().string() + ".tmp-" + new_uuid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::strerror(errno) + std::string(": ") + p.string());
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(std::strerror(e) + std::string(": ") + p.string());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::fchmod(fd, mode);
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), p.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(std::strerror(e) + std::string(": ") + p.string());
-  }
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string prefix = "." + p.filename().string() + ".tmp-";
+  TempNaming naming{[&prefix](std::uint64_t) { return prefix + new_uuid(); }, &counter};
+  AtomicWriteOptions options;
+  options.refuse_read_only = false;
+  options.strict_metadata = false;
+  options.sync = true;
+  auto failure = replace_file_atomically(p.parent_path().string(), p.filename().string(),
+                                         std::string_view(reinterpret_cast<const char*>(data), size), naming, options);
+  if (failure) return fail(std::strerror(failure->error_code) + std::string(": ") + p.string());
   return ok_status();
 }
 
@@ -226,7 +207,7 @@ Result<Json> run_fs_operation(const FsScope& scope, std::string_view op, const J
     if (op == "remove" && lexical.is_absolute() && lexical.has_filename() &&
         fs::symlink_status(lexical, ec).type() == fs::file_type::symlink) {
       PV_TRY(fs::path parent, scope.check(op, lexical.parent_path().string(), Access::Create));
-      if (!is_within(lexical, scope.denied()) && fs::remove(parent / lexical.filename(), ec)) return Json(nullptr);
+      if (!path_within(lexical, scope.denied()) && fs::remove(parent / lexical.filename(), ec)) return Json(nullptr);
       return failed(ec ? ec.message() : "path not allowed: " + path);
     }
     PV_TRY(fs::path p, scope.check(op, path, op == "mkdir" ? Access::Create : Access::Remove));

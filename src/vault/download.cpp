@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "common/net/curl_handles.hpp"
 #include "common/net/local_host_guard.hpp"
 #include "vault/frame.hpp"
 #include "vault/registry.hpp"
@@ -26,16 +27,6 @@ std::optional<ImageDownloadTestHooks> current_hooks() {
   std::lock_guard lock(g_hooks_mutex);
   return g_hooks;
 }
-
-struct UrlFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct EasyFree {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 std::string ascii_lower(std::string s) {
   for (char& c : s)
@@ -204,7 +195,7 @@ std::once_flag g_curl_once;
 }  // namespace
 
 Result<std::string> check_image_url(std::string_view url) {
-  std::unique_ptr<CURLU, UrlFree> h(curl_url());
+  CurlUrl h(curl_url());
   if (!h || curl_url_set(h.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return fail("图片地址不是合法 URL");
   char* scheme = nullptr;
@@ -251,9 +242,9 @@ struct Downloaded {
 Result<Downloaded> fetch_image(const std::string& first_url) {
   std::call_once(g_curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   auto hooks = current_hooks();
-  std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+  CurlEasy curl(curl_easy_init());
   if (!curl) return fail("HTTP 客户端创建失败：curl_easy_init failed");
-  std::unique_ptr<curl_slist, SlistFree> resolve;
+  CurlSlist resolve;
   Transfer t;
   t.curl = curl.get();
   if (hooks) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/file_time.hpp"
+#include "common/file_io.hpp"
 #include "common/sys_error.hpp"
 #include "common/time.hpp"
 #include "common/utf8_lossy.hpp"
@@ -19,29 +20,8 @@ namespace pv {
 namespace {
 
 Result<std::string> read_file_bytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno_text(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return fail(errno_text(err));
-  }
   std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(errno_text(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (int err = read_file_into(path, out); err != 0) return fail(errno_text(err));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "common/atomic_file.hpp"
 #include "common/file_time.hpp"
 #include "common/json.hpp"
+#include "common/file_io.hpp"
 #include "common/sys_error.hpp"
 #include "common/utf8_lossy.hpp"
 #include "vault/frame.hpp"
@@ -40,33 +41,6 @@ std::string display_name(const std::string& raw) {
   std::string s = utf8_lossy(raw);
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;
-}
-
-// Reads a whole file; errno on failure.
-int read_whole(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
-  out.clear();
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return 0;
 }
 
 struct VaultFile {
@@ -121,7 +95,7 @@ void scan_dir(const std::string& dir, const std::string& rel, bool is_root, Scan
       continue;
     }
     std::string bytes;
-    if (int err = read_whole(full, bytes); err != 0) {
+    if (int err = read_file_into(full, bytes); err != 0) {
       s.warnings.push_back("读取失败 " + full + ": " + errno_text(err));
       continue;
     }
@@ -145,7 +119,7 @@ void append_string_array(std::string& out, const std::vector<std::string>& items
 
 std::optional<std::uint32_t> marker_schema_version(const std::string& marker_path) {
   std::string text;
-  if (read_whole(marker_path, text) != 0) return std::nullopt;
+  if (read_file_into(marker_path, text) != 0) return std::nullopt;
   if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return std::nullopt;
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
@@ -209,7 +183,7 @@ CommandResult vault_scan(const Args& args, const CommandContext&) {
   struct stat m {};
   if (::stat(marker_path.c_str(), &m) == 0 && S_ISREG(m.st_mode)) {
     std::string text;
-    int err = read_whole(marker_path, text);
+    int err = read_file_into(marker_path, text);
     if (err == 0 && !is_valid_utf8(text)) err = EILSEQ;
     if (err == 0) marker = std::move(text);
     else s.warnings.push_back("标记文件读取失败: " + errno_text(err));

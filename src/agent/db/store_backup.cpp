@@ -1,4 +1,3 @@
-#include <limits>
 
 #include "agent/db/json_reader.hpp"
 #include "agent/db/store.hpp"
@@ -28,32 +27,6 @@ Status append_section(std::string& out, const Db& db, const char* key, const std
   return ok_status();
 }
 
-Result<Preset> preset_row(const Statement& stmt) {
-  RowReader r(stmt);
-  Preset p;
-  p.id = r.text(0);
-  p.name = r.text(1);
-  p.content = r.text(2);
-  p.sort_order = r.integer(3);
-  p.created_at = r.integer(4);
-  p.updated_at = r.integer(5);
-  if (!r.ok()) return fail(r.error());
-  return p;
-}
-
-Result<Compaction> compaction_row(const Statement& stmt) {
-  RowReader r(stmt);
-  Compaction c;
-  c.id = r.text(0);
-  c.conversation_id = r.text(1);
-  c.through_message_id = r.text(2);
-  c.summary = r.text(3);
-  c.created_at = r.integer(4);
-  c.updated_at = r.integer(5);
-  if (!r.ok()) return fail(r.error());
-  return c;
-}
-
 // Field readers of the import: anything of another kind counts as absent.
 const SortedJson* member(const SortedJson& obj, const char* key) {
   if (!obj.is_object()) return nullptr;
@@ -70,13 +43,7 @@ std::optional<std::string> str_of(const SortedJson& obj, const char* key) {
 std::optional<std::int64_t> int_of(const SortedJson& obj, const char* key) {
   const SortedJson* v = member(obj, key);
   if (!v) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  return std::nullopt;
+  return strict_json_integer(*v);
 }
 
 std::optional<bool> bool_of(const SortedJson& obj, const char* key) {
@@ -113,7 +80,7 @@ Result<std::string> export_backup_text(const Db& db) {
   if (auto s = append_section<Compaction>(out, db, "compactions",
                                           "SELECT id, conversation_id, through_message_id, summary, created_at, "
                                           "updated_at FROM compactions",
-                                          compaction_row);
+                                          row_to_compaction);
       !s.ok())
     return s.failure();
   if (auto s = append_section<Conversation>(
@@ -129,7 +96,7 @@ Result<std::string> export_backup_text(const Db& db) {
     return s.failure();
   if (auto s = append_section<Preset>(out, db, "presets",
                                       "SELECT id, name, content, sort_order, created_at, updated_at FROM presets",
-                                      preset_row);
+                                      row_to_preset);
       !s.ok())
     return s.failure();
   SortedJson settings = nullptr;

@@ -10,6 +10,12 @@ Result<std::optional<Compaction>> current_locked(const Db& db, const std::string
   stmt.bind(1, std::string_view(conversation_id));
   PV_TRY(bool row, stmt.step());
   if (!row) return std::optional<Compaction>();
+  PV_TRY(auto c, row_to_compaction(stmt));
+  return std::optional<Compaction>(std::move(c));
+}
+}  // namespace
+
+Result<Compaction> row_to_compaction(const Statement& stmt) {
   RowReader r(stmt);
   Compaction c;
   c.id = r.text(0);
@@ -19,9 +25,8 @@ Result<std::optional<Compaction>> current_locked(const Db& db, const std::string
   c.created_at = r.integer(4);
   c.updated_at = r.integer(5);
   if (!r.ok()) return fail(r.error());
-  return std::optional<Compaction>(std::move(c));
+  return c;
 }
-}  // namespace
 
 Result<std::optional<Compaction>> get_compaction(const Db& db, const std::string& conversation_id) {
   auto guard = db.lock();

@@ -43,6 +43,10 @@ class RowReader {
 
 Result<Conversation> row_to_conversation(const Statement& stmt);
 Result<Message> row_to_message(const Statement& stmt);
+// Columns id, name, content, sort_order, created_at, updated_at.
+Result<Preset> row_to_preset(const Statement& stmt);
+// Columns id, conversation_id, through_message_id, summary, created_at, updated_at.
+Result<Compaction> row_to_compaction(const Statement& stmt);
 
 // A deferred transaction rolled back unless committed.
 class Transaction {

@@ -3,7 +3,6 @@
 
 namespace pv::store {
 
-namespace {
 Result<Preset> row_to_preset(const Statement& stmt) {
   RowReader r(stmt);
   Preset p;
@@ -16,7 +15,6 @@ Result<Preset> row_to_preset(const Statement& stmt) {
   if (!r.ok()) return fail(r.error());
   return p;
 }
-}  // namespace
 
 Result<std::vector<Preset>> list_presets(const Db& db) {
   auto guard = db.lock();

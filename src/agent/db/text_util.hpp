@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8_lossy.hpp"
+
 namespace pv::store {
 
 // The 25 code points of Unicode's White_Space property.
@@ -13,7 +15,7 @@ bool is_white_space(char32_t c);
 
 // Decodes valid UTF-8 into scalar values (input is assumed valid).
 std::u32string utf8_to_u32(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
+using pv::append_utf8;
 std::string u32_to_utf8(std::u32string_view text);
 
 // `text` with White_Space trimmed from both ends.
@@ -27,9 +29,9 @@ std::string_view cut_chars(std::string_view text, std::size_t max_chars);
 std::size_t utf16_length(std::u32string_view text);
 
 // Whether the bytes are valid UTF-8 (NUL allowed, no surrogates or overlongs).
-bool is_valid_utf8(std::string_view bytes);
+using pv::is_valid_utf8;
 
 // Valid UTF-8 with each maximal invalid subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using pv::utf8_lossy;
 
 }  // namespace pv::store

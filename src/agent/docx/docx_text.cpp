@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "agent/tools/text.hpp"
+#include "common/utf8_lossy.hpp"
 
 namespace pv::docx {
 namespace {
@@ -28,24 +29,6 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   if (prev == 0) return;
   out.append(s, prev);
   s = std::move(out);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // "#65", "#x4E2D", "#+65" -> the character, when it is a scalar value.

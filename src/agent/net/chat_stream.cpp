@@ -8,22 +8,13 @@
 
 #include "agent/net/api_key.hpp"
 #include "agent/net/net_config.hpp"
+#include "common/net/curl_handles.hpp"
 #include "common/net/local_host_guard.hpp"
 
 namespace pv::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 
 void emit(EventSink* events, Json payload) {
   if (!events) return;
@@ -69,7 +60,7 @@ struct Origin {
 };
 
 std::optional<Origin> origin_of(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  CurlUrl u(curl_url());
   if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
   Origin o;
   for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &o.scheme}, {CURLUPART_HOST, &o.host}, {CURLUPART_PORT, &o.port}}) {
@@ -91,7 +82,7 @@ class Relay {
   // Ends normally (nullopt) or with the failure message of an "error" event.
   std::optional<std::string> run() {
     {
-      std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+      CurlUrl u(curl_url());
       CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, req_.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
       if (rc != CURLUE_OK) return "模型地址不合法：" + std::string(curl_url_strerror(rc));
     }
@@ -130,7 +121,7 @@ class Relay {
 
   std::optional<std::string> exchange(std::string body) {
     const auto silence = current_hooks().limits.chat_silence;
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    CurlMulti multi(curl_multi_init());
     if (!multi) return std::string("连接失败：curl_multi_init failed");
     std::string url = req_.url;
     const auto first_origin = origin_of(url);
@@ -145,9 +136,9 @@ class Relay {
       char errbuf[CURL_ERROR_SIZE] = {0};
       curl_slist* resolve_raw = nullptr;
       apply_common_options(h, resolve_raw);
-      std::unique_ptr<curl_slist, SlistDeleter> resolve(resolve_raw);
+      CurlSlist resolve(resolve_raw);
       // Authorization only goes to the origin the caller named.
-      std::unique_ptr<curl_slist, SlistDeleter> headers(build_headers(origin_of(url) == first_origin, post));
+      CurlSlist headers(build_headers(origin_of(url) == first_origin, post));
       curl_easy_setopt(h, CURLOPT_URL, url.c_str());
       curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
       if (post) {

@@ -7,14 +7,10 @@
 #include <memory>
 #include <mutex>
 
+#include "common/net/curl_handles.hpp"
 #include "common/result.hpp"
 
 namespace pv {
-
-struct CurlEasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
 class HttpClient {
  public:

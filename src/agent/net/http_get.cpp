@@ -7,13 +7,10 @@
 #include "agent/net/api_key.hpp"
 #include "agent/net/net_config.hpp"
 #include "agent/tools/text.hpp"
+#include "common/net/curl_handles.hpp"
 
 namespace pv::net {
 namespace {
-
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 struct Body {
   std::string bytes;
@@ -42,7 +39,7 @@ Result<Json> http_get(const HttpClient& client, const std::string& url, const He
   CURL* h = easy.get();
   curl_slist* resolve_raw = nullptr;
   apply_common_options(h, resolve_raw);
-  std::unique_ptr<curl_slist, SlistDeleter> resolve(resolve_raw);
+  CurlSlist resolve(resolve_raw);
   curl_slist* list = nullptr;
   list = curl_slist_append(list, (std::string("User-Agent: ") + kAgentUserAgent).c_str());
   if (std::string bearer = bearer_value(key); !bearer.empty())
@@ -53,7 +50,7 @@ Result<Json> http_get(const HttpClient& client, const std::string& url, const He
   }
   // libcurl would add "Accept: */*" of its own; no Accept header is sent.
   list = curl_slist_append(list, "Accept:");
-  std::unique_ptr<curl_slist, SlistDeleter> header_list(list);
+  CurlSlist header_list(list);
   Body body;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

@@ -8,22 +8,13 @@
 #include "agent/net/net_config.hpp"
 #include "agent/tools/text.hpp"
 #include "agent/tools/tools.hpp"
+#include "common/net/curl_handles.hpp"
 #include "common/net/local_host_guard.hpp"
 
 namespace pv::tools {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 // Parses like a browser would: surrounding blanks and control characters are
 // ignored. Answers the serialised URL and its scheme.
@@ -36,7 +27,7 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
   while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20) --e;
   std::string s(raw.substr(b, e - b));
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  CurlUrl u(curl_url());
   if (!u || curl_url_set(u.get(), CURLUPART_URL, s.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
   char* full = nullptr;
   char* scheme = nullptr;
@@ -188,7 +179,7 @@ ToolRun fetch_url(const Json& args) {
   if (parsed->scheme != "http" && parsed->scheme != "https") return fail("只支持 http / https 地址");
   if (is_local_url(parsed->text)) return fail("不允许访问本机 / 内网地址");
 
-  std::unique_ptr<CURL, EasyDeleter> h(curl_easy_init());
+  CurlEasy h(curl_easy_init());
   if (!h) return fail("创建请求失败：curl_easy_init failed");
   const auto limit = net::current_hooks().limits.fetch_total;
   const auto deadline = Clock::now() + limit;
@@ -201,7 +192,7 @@ ToolRun fetch_url(const Json& args) {
     curl_easy_reset(h.get());
     curl_slist* resolve_raw = nullptr;
     net::apply_common_options(h.get(), resolve_raw);
-    std::unique_ptr<curl_slist, SlistDeleter> resolve(resolve_raw);
+    CurlSlist resolve(resolve_raw);
     const std::string send_error = "请求失败：error sending request for url (" + current + ")";
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return fail(send_error);

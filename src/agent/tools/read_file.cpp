@@ -6,6 +6,7 @@
 
 #include "agent/tools/text.hpp"
 #include "agent/tools/tools.hpp"
+#include "common/file_io.hpp"
 
 namespace pv::tools {
 namespace {
@@ -15,15 +16,8 @@ constexpr std::size_t kSniff = 8000;
 
 // Reads a whole regular file; errno text on failure.
 Result<std::string> read_whole_file(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (!f) return fail(system_error_text(errno));
   std::string data;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  int err = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (err) return fail(system_error_text(err));
+  if (int err = read_file_into(path.string(), data); err != 0) return fail(system_error_text(err));
   return data;
 }
 

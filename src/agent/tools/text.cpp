@@ -8,8 +8,6 @@
 namespace pv::tools {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 // Decodes one scalar from valid UTF-8 at `i`, advancing it.
 char32_t next_cp(std::string_view s, std::size_t& i) {
   auto b = static_cast<unsigned char>(s[i]);
@@ -28,59 +26,7 @@ std::size_t prev_start(std::string_view s, std::size_t end) {
   return i;
 }
 
-// Length of a valid sequence at `i`, or the number of bytes forming the
-// invalid maximal subpart (negated).
-int sequence_at(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  int need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) need = 1;
-  else if (b == 0xE0) { need = 2; lo = 0xA0; }
-  else if (b >= 0xE1 && b <= 0xEC) need = 2;
-  else if (b == 0xED) { need = 2; hi = 0x9F; }
-  else if (b >= 0xEE && b <= 0xEF) need = 2;
-  else if (b == 0xF0) { need = 3; lo = 0x90; }
-  else if (b >= 0xF1 && b <= 0xF3) need = 3;
-  else if (b == 0xF4) { need = 3; hi = 0x8F; }
-  else return -1;
-  for (int k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return -k;
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if (c < lo || c > hi) return -k;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
-}
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    int n = sequence_at(s, i);
-    if (n > 0) {
-      out.append(s.substr(i, n));
-      i += n;
-    } else {
-      out.append(kReplacement);
-      i += -n;
-    }
-  }
-  return out;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    int n = sequence_at(s, i);
-    if (n < 0) return false;
-    i += n;
-  }
-  return true;
-}
 
 std::string decode_text_lossy(std::string_view bytes) {
   std::string text = utf8_lossy(bytes);

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8_lossy.hpp"
+
 namespace pv::tools {
 
 // UTF-8 with every invalid sequence (maximal subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using pv::utf8_lossy;
 // utf8_lossy, then every U+FEFF at the very start removed.
 std::string decode_text_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
+using pv::is_valid_utf8;
 
 // The 25 code points of Unicode's White_Space property.
 bool is_unicode_space(char32_t c);

@@ -46,15 +46,6 @@ fs::path join_in_workspace(const fs::path& root, std::string_view text) {
   return out;
 }
 
-bool path_within(const fs::path& path, const fs::path& root) {
-  auto p = path.begin(), r = root.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
-
 std::string workspace_rel_path(const fs::path& root, const fs::path& path) {
   std::string text;
   if (path_within(path, root)) {
@@ -100,12 +91,8 @@ Result<std::string> arg_str(const Json& args, std::string_view key) {
 std::optional<std::int64_t> arg_int(const Json& args, std::string_view key) {
   const Json* v = arg_member(args, key);
   if (!v) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v->is_number()) return strict_json_integer(*v);
+  // A numeric string counts too.
   if (!v->is_string()) return std::nullopt;
   std::string s(trim_unicode(v->get_ref<const std::string&>()));
   std::size_t i = 0;

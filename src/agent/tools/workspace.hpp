@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/json.hpp"
+#include "common/paths.hpp"
 #include "common/result.hpp"
 
 namespace pv::tools {
@@ -32,7 +33,7 @@ fs::path join_in_workspace(const fs::path& root, std::string_view text);
 Result<fs::path> resolve_in_workspace(const fs::path& root, std::string_view text);
 std::string workspace_rel_path(const fs::path& root, const fs::path& path);
 // Component-wise prefix test (/ws is not a prefix of /ws2).
-bool path_within(const fs::path& path, const fs::path& root);
+using pv::path_within;
 // Path text with invalid UTF-8 replaced.
 std::string path_text(const fs::path& p);
 

@@ -1,28 +1,16 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "agent/tools/text.hpp"
 #include "agent/tools/tools.hpp"
+#include "common/atomic_file.hpp"
 
 namespace pv::tools {
 namespace {
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok_status();
-}
 
 // The deepest folder of `p` that exists, made canonical.
 Result<fs::path> deepest_existing(fs::path p) {
@@ -45,28 +33,24 @@ Status write_text_atomic(const fs::path& target, std::string_view bytes) {
     return fail("目标路径没有父目录：" + path_text(target));
   std::string name = "pv";
   if (target.has_filename()) {
-    const std::string& n = target.filename().native();
+    const std::string n = target.filename().native();  // filename() is a temporary
     if (is_valid_utf8(n)) name = n;
   }
-  const fs::path tmp = target.parent_path() / ("." + name + ".tmp-" + std::to_string(::getpid()));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail("写入失败：" + system_error_text(errno));
-  // A rewrite keeps the file's permission bits (a script stays executable).
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
-  Status w = write_all(fd, bytes);
-  if (::close(fd) != 0 && w.ok()) w = fail(system_error_text(errno));
-  if (!w.ok()) {
-    // A half-written temporary file is never left behind.
-    ::unlink(tmp.c_str());
-    return fail("写入失败：" + w.error());
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail("落盘失败：" + system_error_text(err));
-  }
-  return ok_status();
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string prefix = "." + name + ".tmp-" + std::to_string(::getpid()) + "-";
+  TempNaming naming{[&prefix](std::uint64_t n) { return prefix + std::to_string(n); }, &counter};
+  // A rewrite keeps the file's permission bits (a script stays executable),
+  // and a read-only file is rewritten like any other.
+  AtomicWriteOptions options;
+  options.refuse_read_only = false;
+  options.strict_metadata = false;
+  options.linked = LinkedTarget::ReplaceLinkKeepMode;
+  auto failure =
+      replace_file_atomically(target.parent_path().string(), target.filename().string(), bytes, naming, options);
+  if (!failure) return ok_status();
+  // A half-written temporary file is never left behind.
+  if (failure->stage == AtomicStage::Replace) return fail("落盘失败：" + system_error_text(failure->error_code));
+  return fail("写入失败：" + system_error_text(failure->error_code));
 }
 
 ToolRun write_file(const fs::path& root, const Json& args) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/net/curl_handles.hpp"
+
 namespace pv {
 namespace {
 
@@ -72,13 +74,9 @@ std::string strip_brackets(std::string_view host) {
   return std::string(host);
 }
 
-struct CurlUrlFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
 // The host libcurl would take from `url`, or nullopt when it has none.
 std::optional<std::string> curl_host(const std::string& url) {
-  std::unique_ptr<CURLU, CurlUrlFree> h(curl_url());
+  CurlUrl h(curl_url());
   if (!h) return std::nullopt;
   // The flags libcurl itself uses for CURLOPT_URL.
   if (curl_url_set(h.get(), CURLUPART_URL, url.c_str(),
